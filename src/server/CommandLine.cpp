@@ -29,8 +29,9 @@ void parseListen(const std::string& text, ServerCommand& command) {
 }  // namespace
 
 const char* usageText() {
-    return "uso: krv-server --db ARQUIVO [--listen HOST:PORTA] [--seed demo] [--token-file ARQUIVO] [--threads N]\n"
-           "  --db          arquivo SQLite (criado e atualizado se preciso)\n"
+    return "uso: krv-server --db ARQUIVO|URL [--listen HOST:PORTA] [--seed demo] [--token-file ARQUIVO] [--threads N]\n"
+           "  --db          arquivo SQLite, ou postgresql://usuario:senha@host:porta/banco\n"
+           "                (o esquema é criado e atualizado se preciso)\n"
            "  --listen      endereço e porta (IPv6 entre colchetes: [::1]:0); padrão 127.0.0.1:0 (porta livre)\n"
            "  --seed demo   cria a empresa de demonstração num banco vazio\n"
            "  --token-file  arquivo com o token que os clientes devem apresentar\n"
@@ -60,7 +61,7 @@ ServerCommand parseCommandLine(const std::vector<std::string>& args) {
         }
         if (name == "--db") {
             if (value.empty()) throw UsageError("--db não pode ser vazio");
-            command.databasePath = value;
+            command.database = value;
         } else if (name == "--listen") {
             parseListen(value, command);
         } else if (name == "--seed") {
@@ -73,7 +74,7 @@ ServerCommand parseCommandLine(const std::vector<std::string>& args) {
             if (command.threads == 0) throw UsageError("--threads deve ser de 1 a 64");
         }
     }
-    if (!command.help && command.databasePath.empty()) throw UsageError("falta --db");
+    if (!command.help && command.database.empty()) throw UsageError("falta --db");
     return command;
 }
 

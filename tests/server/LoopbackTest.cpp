@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -32,17 +33,21 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        int fds[2], errFds[2];
+        if (pipe(fds) != 0 || pipe(errFds) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, errFds[0]);
         const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
+        close(errFds[1]);
         if (error != 0) throw std::runtime_error("posix_spawn");
         out_ = fdopen(fds[0], "r");
+        err_ = fdopen(errFds[0], "r");
     }
     ~ServerProcess() {
         if (pid_ > 0) {
@@ -50,6 +55,15 @@ public:
             waitpid(pid_, nullptr, 0);
         }
         fclose(out_);
+        fclose(err_);
+    }
+
+    // Everything written to standard error; only once the program has ended.
+    std::string errorText() {
+        std::string text;
+        char chunk[512];
+        while (const size_t n = fread(chunk, 1, sizeof chunk, err_)) text.append(chunk, n);
+        return text;
     }
 
     std::string firstLine() {
@@ -72,6 +86,7 @@ public:
 private:
     pid_t pid_ = -1;
     FILE* out_ = nullptr;
+    FILE* err_ = nullptr;
 };
 
 const Variant& payloadOf(const Variant& result) {
@@ -130,10 +145,59 @@ TEST(Loopback, ProgramPrintsItsPortServesWithItsTokenAndStopsOnSigterm) {
     EXPECT_EQ(process.stopAndWait(SIGTERM), 0);
 }
 
-TEST(Loopback, ProgramFailsWithoutALineWhenTheDatabaseCannotOpen) {
-    ServerProcess process({"--db", "/nonexistent-dir/krv.db", "--listen", "127.0.0.1:0"});
-    EXPECT_EQ(process.firstLine(), "");
-    EXPECT_EQ(process.exitStatus(), 1);
+TEST(Loopback, ProgramExitsWithOneClearLineWhenTheDatabaseCannotBeUsed) {
+    server::test::TempDir dir;
+    const std::string newer = dir.file("newer.db");
+    {
+        server::Application app({newer, false, server::test::fixedNow});
+        app.database().connection().execute("INSERT INTO schema_version (version) VALUES (999)");
+    }
+    const std::string cluster = server::test::postgresUrl();
+    const std::string port = cluster.substr(cluster.rfind(':') + 1, cluster.rfind('/') - cluster.rfind(':') - 1);
+    const struct {
+        std::string database;
+        std::string line;
+    } cases[] = {
+        {"/nonexistent-dir/krv.db", "krv-server: Não foi possível abrir o banco de dados /nonexistent-dir/krv.db: "},
+        {newer, "krv-server: O banco de dados tem a versão de esquema 999, mais nova que a deste servidor (1)."},
+        {"postgresql://postgres:krv-test@127.0.0.1:1/postgres",
+         "krv-server: Não foi possível conectar ao banco de dados postgresql://postgres@127.0.0.1:1/postgres: "},
+        {"postgresql://postgres:errada@127.0.0.1:" + port + "/postgres",
+         "krv-server: Não foi possível conectar ao banco de dados postgresql://postgres@127.0.0.1:" + port +
+             "/postgres: "},
+    };
+    for (const auto& c : cases) {
+        ServerProcess process({"--db", c.database, "--listen", "127.0.0.1:0"});
+        EXPECT_EQ(process.firstLine(), "") << c.database;
+        EXPECT_EQ(process.exitStatus(), 1) << c.database;
+        const std::string error = process.errorText();
+        EXPECT_EQ(error.rfind(c.line, 0), 0u) << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    }
+}
+
+TEST(Loopback, TwoProgramsStartedAtOnceOnOneEmptyPostgresDatabaseSeedItOnceAndAnswerAlike) {
+    server::test::TestDatabase database(server::test::Engine::PostgreSQL);
+    const std::vector<std::string> args{"--db", database.target(), "--listen", "127.0.0.1:0", "--seed", "demo"};
+    ServerProcess first(args), second(args);
+    std::vector<Variant> answers;
+    for (ServerProcess* process : {&first, &second}) {
+        std::smatch match;
+        const std::string line = process->firstLine();
+        ASSERT_TRUE(std::regex_match(line, match, std::regex("krv-server listening on 127\\.0\\.0\\.1:(\\d+)\n")))
+            << line;
+        rpc::Client client;
+        client.connect({"127.0.0.1", uint16_t(std::stoi(match[1]))});
+        for (const char* method : {"GetFilial", "GetServico", "GetAgrupProd"}) {
+            std::vector<Variant> branch{std::string(method) == "GetFilial" ? "T" : "0002"};
+            answers.push_back(payloadOf(client.call(PedReqObject::kName, method, branch)));
+        }
+    }
+    ASSERT_EQ(answers.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(answers[i], answers[i + 3]);
+    EXPECT_EQ(answers[0].packet().rows.size(), 7u) << "the company was seeded once";
+    EXPECT_EQ(first.stopAndWait(SIGTERM), 0);
+    EXPECT_EQ(second.stopAndWait(SIGTERM), 0);
 }
 
 TEST(Loopback, ProgramExits64OnAUsageError) {

@@ -5,98 +5,138 @@
 
 #include "ServerTestSupport.h"
 #include "server/Schema.h"
-#include "server/Storage.h"
+#include "server/storage/Database.h"
 
 using namespace krv;
 using namespace krv::server;
-using krv::server::test::TempDir;
+using krv::server::test::Engine;
+using krv::server::test::TestDatabase;
 using krv::server::test::TestServer;
 
 namespace {
 
-int64_t scalar(Connection& c, const std::string& sql) {
-    SQLite::Statement query(c.database(), sql);
-    query.executeStep();
-    return query.getColumn(0).getInt64();
+class Storage : public test::EngineTest {};
+KRV_ON_BOTH_ENGINES(Storage);
+
+void addList(db::Connection& c, DateTime created = test::fixedNow()) {
+    c.execute("INSERT INTO server_list (tplista, rows, dtcriacao) VALUES ('services', ?, ?)",
+              {db::Blob{"\x90"}, db::Timestamp{created}});
 }
 
 }  // namespace
 
-TEST(Storage, OpeningTwiceMigratesOnceWithWalAndForeignKeys) {
-    TempDir dir;
-    const std::string path = dir.file("twice.db");
-    { Application first({path, false, test::fixedNow}); }
-    Application second({path, false, test::fixedNow});
-    Connection& c = second.storage().connection();
+TEST_P(Storage, MigratesOnceAndEnforcesTheSchema) {
+    TestDatabase database(engine());
+    { Application first({database.target(), false, test::fixedNow}); }
+    Application second({database.target(), false, test::fixedNow});
+    db::Connection& c = second.database().connection();
 
     EXPECT_EQ(schemaVersion(c), latestSchemaVersion());
-    EXPECT_EQ(scalar(c, "SELECT count(*) FROM schema_version"), latestSchemaVersion());
-    SQLite::Statement mode(c.database(), "PRAGMA journal_mode");
-    mode.executeStep();
-    EXPECT_EQ(mode.getColumn(0).getString(), "wal");
-    EXPECT_EQ(scalar(c, "PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(c.integer("SELECT count(*) FROM schema_version"), latestSchemaVersion());
     // The product code picture is there without any demo data: the host needs it to start.
-    EXPECT_EQ(scalar(c, "SELECT count(*) FROM code_picture WHERE tppicture = 0"), 1);
-    EXPECT_THROW(c.database().exec("INSERT INTO service VALUES ('9999', '0001', 'Sem filial')"), SQLite::Exception);
-}
+    EXPECT_EQ(c.text("SELECT dspicture FROM code_picture WHERE tppicture = 0"), "9.99.999.9999");
 
-TEST(Storage, RefusesADatabaseFromANewerBuild) {
-    TempDir dir;
-    const std::string path = dir.file("newer.db");
-    { Application app({path, false, test::fixedNow}); }
-    {
-        Connection c(path);
-        c.database().exec("INSERT INTO schema_version (version) VALUES (999)");
-    }
-    EXPECT_THROW(Application({path, false, test::fixedNow}), std::runtime_error);
-}
-
-TEST(Storage, WriteCommitsAllOrNothingAndNestedWritesJoin) {
-    TestServer server(false);
-    Connection& c = server.app->storage().connection();
-    const auto addList = [](Connection& conn) {
-        conn.database().exec(
-            "INSERT INTO server_list (tplista, rows, dtcriacao) VALUES ('services', x'90', '2026-03-15 10:00:00')");
+    const auto refused = [&](const std::string& sql, db::Params params) {
+        EXPECT_THROW(c.execute(sql, params), std::runtime_error) << sql;
     };
-    EXPECT_THROW(c.write([&](Connection& conn) {
+    const char* const branch = "INSERT INTO branch (cdfilial, nmfilial, dtproc) VALUES (?, ?, ?)";
+    const DateTime day = DateTime::fromDate(2026, 3, 15);
+    refused("INSERT INTO service (cdfilial, cdservfili, nmservico) VALUES ('9999', '0001', 'Sem filial')", {});
+    for (const char* code : {"", "0_01", "00 1", "0'1", "00001", "çã"}) refused(branch, {code, "Filial", day});
+    refused(branch, {"0001", "", day});
+    refused(branch, {"0001", std::string(31, 'x'), day});
+    c.execute(branch, {"0001", std::string(30, 'x'), day});
+    refused(branch, {"0001", "Repetida", day});
+    EXPECT_EQ(c.integer("SELECT count(*) FROM branch"), 1);
+}
+
+TEST_P(Storage, ValuesComeBackAsTheyWereBound) {
+    TestServer server(engine(), false);
+    db::Connection& c = server.sql();
+    const std::string bytes("\x00\xFF'\"\\x00", 8);
+    const std::string text = "O'Brien \"Ação\" ; -- 日本";
+    const DateTime midnight = DateTime::fromDate(2026, 12, 31);
+    c.execute("INSERT INTO server_list (tplista, rows, cdoperador, dtcriacao) VALUES ('shifts', ?, ?, ?)",
+              {db::Blob{bytes}, text, db::Timestamp{midnight}});
+    c.execute("INSERT INTO branch (cdfilial, nmfilial, dtproc) VALUES ('0001', 'Filial', ?)", {midnight});
+    c.each("SELECT rows, cdoperador, dtcriacao, nrlista FROM server_list", {}, [&](const db::ResultRow& row) {
+        EXPECT_EQ(row.blob(0), bytes);
+        EXPECT_EQ(row.text(1), text);
+        EXPECT_EQ(row.dateTime(2), midnight);
+        EXPECT_GT(row.integer(3), 0);
+    });
+    EXPECT_EQ(c.integer("SELECT count(*) FROM branch WHERE dtproc = ?", {midnight}), 1);
+    EXPECT_EQ(c.integer("SELECT count(*) FROM branch WHERE dtproc BETWEEN ? AND ?",
+                        {midnight.addDays(-1), midnight.addDays(1)}),
+              1);
+    const DataPacket packet = c.packet("SELECT cdfilial, dtproc, 2.5, 9007199254740993 FROM branch", {},
+                                       {{"CDFILIAL", FieldType::String, 4},
+                                        {"DTPROC", FieldType::DateTime, 0},
+                                        {"X", FieldType::Float, 0},
+                                        {"N", FieldType::Integer, 0}});
+    ASSERT_EQ(packet.rows.size(), 1u);
+    EXPECT_EQ(packet.rows[0], (Row{"0001", midnight, 2.5, int64_t(9007199254740993)}));
+    EXPECT_THROW(db::Param(DateTime::fromParts(2026, 3, 15, 10, 0, 0)), std::logic_error)
+        << "a date with a time of day is no date";
+}
+
+TEST_P(Storage, RefusesADatabaseFromANewerBuild) {
+    TestDatabase database(engine());
+    {
+        Application app({database.target(), false, test::fixedNow});
+        app.database().connection().execute("INSERT INTO schema_version (version) VALUES (999)");
+    }
+    try {
+        Application({database.target(), false, test::fixedNow});
+        FAIL() << "opened a newer schema";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "O banco de dados tem a versão de esquema 999, mais nova que a deste servidor (1).");
+    }
+}
+
+TEST_P(Storage, WriteCommitsAllOrNothingAndNestedWritesJoin) {
+    TestServer server(engine(), false);
+    db::Connection& c = server.sql();
+    EXPECT_THROW(c.write([&](db::Connection& conn) {
         addList(conn);
-        conn.write(addList);  // joins, so the failure below takes this row too
+        conn.write([](db::Connection& inner) { addList(inner); });  // joins, so the failure takes it too
         throw std::runtime_error("falhou no meio");
     }),
                  std::runtime_error);
     EXPECT_EQ(server.count("SELECT count(*) FROM server_list"), 0);
 
-    // A query stepped once inside the failed work must not keep the next write out.
-    EXPECT_THROW(c.write([&](Connection& conn) {
+    // A statement that failed inside the work must not keep the next write out.
+    EXPECT_THROW(c.write([&](db::Connection& conn) {
         addList(conn);
-        auto query = conn.statement("SELECT nrlista FROM server_list");
-        query->executeStep();
-        throw std::runtime_error("falhou com consulta aberta");
+        conn.execute("INSERT INTO server_list (tplista, rows, dtcriacao) VALUES ('nenhum', ?, ?)",
+                     {db::Blob{"x"}, db::Timestamp{test::fixedNow()}});
     }),
                  std::runtime_error);
-    c.write(addList);
+    EXPECT_FALSE(c.inTransaction());
+    c.write([](db::Connection& conn) { addList(conn); });
     EXPECT_EQ(server.count("SELECT count(*) FROM server_list"), 1);
 }
 
-TEST(Storage, ConcurrentWritersOnTheirOwnConnectionsAllSucceed) {
-    TestServer server(false);
-    Storage& storage = server.app->storage();
+TEST_P(Storage, ConcurrentWritersOnTheirOwnConnectionsAllSucceed) {
+    TestServer server(engine(), false);
+    db::Database& database = server.app->database();
     constexpr int kThreads = 4, kWrites = 25;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
-    std::vector<Connection*> used(kThreads);
+    std::vector<db::Connection*> used(kThreads);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            used[t] = &storage.connection();
+            used[size_t(t)] = &database.connection();
             for (int i = 0; i < kWrites; ++i) {
                 try {
-                    // Read first, then write: the pattern that deadlocks without IMMEDIATE.
-                    storage.connection().write([&](Connection& c) {
-                        c.statement("SELECT count(*) FROM server_list")->executeStep();
-                        auto insert = c.statement(
-                            "INSERT INTO server_list (tplista, rows, dtcriacao) VALUES ('shifts', x'90', ?)");
-                        insert->bind(1, "2026-03-15 10:00:00");
-                        insert->exec();
+                    // Read, then write what the read decided: without an immediate lock
+                    // (SQLite) or a retried serialization failure (PostgreSQL) this collides.
+                    database.connection().write([&](db::Connection& c) {
+                        const int64_t before = *c.integer("SELECT count(*) FROM server_list");
+                        c.execute(
+                            "INSERT INTO server_list (tplista, rows, cdoperador, dtcriacao) VALUES"
+                            " ('shifts', ?, ?, ?)",
+                            {db::Blob{"\x90"}, std::to_string(before), db::Timestamp{test::fixedNow()}});
                     });
                 } catch (const std::exception&) {
                     ++failures;
@@ -105,28 +145,107 @@ TEST(Storage, ConcurrentWritersOnTheirOwnConnectionsAllSucceed) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    // Counted on the connection that ran the migrations at start: every lease it gave out
-    // since has ended, so it holds no stale snapshot and sees all the other threads wrote.
     EXPECT_EQ(server.count("SELECT count(*) FROM server_list"), kThreads * kWrites);
-    for (int t = 1; t < kThreads; ++t) EXPECT_NE(used[t], used[0]);
-    EXPECT_EQ(&storage.connection(), &storage.connection());
+    // Each write saw every write before it: the counts they recorded are 0 … n-1.
+    EXPECT_EQ(server.count("SELECT count(DISTINCT cdoperador) FROM server_list"), kThreads * kWrites);
+    for (int t = 1; t < kThreads; ++t) EXPECT_NE(used[size_t(t)], used[0]);
+    EXPECT_EQ(&database.connection(), &database.connection());
 }
 
-TEST(Storage, ListsOlderThanADayArePurgedAtStart) {
-    TempDir dir;
-    const std::string path = dir.file("lists.db");
+TEST_P(Storage, ListsOlderThanADayArePurgedAtStart) {
+    TestDatabase database(engine());
     {
-        Application app({path, false, test::fixedNow});
-        app.storage().connection().database().exec(
-            "INSERT INTO server_list (tplista, rows, dtcriacao) VALUES"
-            " ('services', x'90', '2026-03-14 10:29:59'),"  // a day and a second old
-            " ('shifts', x'90', '2026-03-14 10:30:01'),"    // just under a day
-            " ('calculation', x'90', '2026-03-15 09:00:00')");
+        Application app({database.target(), false, test::fixedNow});
+        db::Connection& c = app.database().connection();
+        for (const DateTime created : {DateTime::fromParts(2026, 3, 14, 10, 29, 59),  // a day and a second old
+                                       DateTime::fromParts(2026, 3, 14, 10, 30, 1),   // just under a day
+                                       DateTime::fromParts(2026, 3, 15, 9, 0, 0)})
+            addList(c, created);
     }
-    Application reopened({path, false, test::fixedNow});
-    SQLite::Statement kinds(
-        reopened.storage().connection().database(),
-        "SELECT group_concat(tplista, ',') FROM (SELECT tplista FROM server_list ORDER BY nrlista)");
-    kinds.executeStep();
-    EXPECT_EQ(kinds.getColumn(0).getString(), "shifts,calculation");
+    Application reopened({database.target(), false, test::fixedNow});
+    std::vector<DateTime> left;
+    reopened.database().connection().each("SELECT dtcriacao FROM server_list ORDER BY nrlista", {},
+                                          [&](const db::ResultRow& row) { left.push_back(row.dateTime(0)); });
+    EXPECT_EQ(left, (std::vector<DateTime>{DateTime::fromParts(2026, 3, 14, 10, 30, 1),
+                                           DateTime::fromParts(2026, 3, 15, 9, 0, 0)}));
+}
+
+TEST_P(Storage, ServersStartingAtOnceOnAnEmptyDatabaseMigrateAndSeedItOnce) {
+    TestDatabase database(engine());
+    constexpr int kServers = 3;
+    std::vector<std::unique_ptr<Application>> apps(kServers);
+    std::vector<std::string> errors(kServers);
+    std::vector<std::thread> starting;
+    for (int i = 0; i < kServers; ++i)
+        starting.emplace_back([&, i] {
+            try {
+                apps[size_t(i)] =
+                    std::make_unique<Application>(ApplicationOptions{database.target(), true, test::fixedNow});
+            } catch (const std::exception& e) {
+                errors[size_t(i)] = e.what();
+            }
+        });
+    for (auto& t : starting) t.join();
+    int seeded = 0;
+    for (int i = 0; i < kServers; ++i) {
+        ASSERT_EQ(errors[size_t(i)], "");
+        seeded += apps[size_t(i)]->seededNow();
+    }
+    EXPECT_EQ(seeded, 1);
+    db::Connection& c = apps[0]->database().connection();
+    EXPECT_EQ(c.integer("SELECT count(*) FROM branch"), 7);
+    EXPECT_EQ(c.integer("SELECT count(*) FROM schema_version"), latestSchemaVersion());
+}
+
+// Only PostgreSQL has connections that another party can take away.
+TEST(PostgresStorage, ALostConnectionFailsThatCallLeavesNothingHalfWrittenAndTheNextCallReconnects) {
+    TestServer server(Engine::PostgreSQL, false);
+    db::Connection& c = server.sql();
+    EXPECT_THROW(c.write([](db::Connection& conn) {
+        addList(conn);
+        conn.execute("SELECT pg_terminate_backend(pg_backend_pid())");
+    }),
+                 db::Unavailable);
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(server.count("SELECT count(*) FROM server_list"), 0) << "reconnected, and the row went with the call";
+
+    // Cut from outside between two calls: that call fails with a clear text, the next works.
+    std::vector<Variant> args{"T"};
+    server.call("KRV52000.rdmPedReq", "GetFilial", args);
+    const auto killer = db::openDatabase(server.database.target());
+    killer->connection().execute(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+        "pg_backend_pid()");
+    const rpc::Outcome lost = server.dispatch("KRV52000.rdmPedReq", "GetFilial", {"T"});
+    EXPECT_FALSE(lost.ok);
+    EXPECT_NE(lost.result.asString().find("foi perdida"), std::string::npos) << lost.result.asString();
+    const rpc::Outcome again = server.dispatch("KRV52000.rdmPedReq", "GetFilial", {"T"});
+    EXPECT_TRUE(again.ok) << again.result.asString();
+}
+
+TEST(PostgresStorage, ADatabaseThatCannotBeOpenedIsRefusedInOneClearLine) {
+    const std::string good = test::postgresUrl("postgres");
+    const std::string port = good.substr(good.rfind(':') + 1, good.rfind('/') - good.rfind(':') - 1);
+    const struct {
+        std::string url;
+        std::string says;
+    } cases[] = {
+        {"postgresql://postgres:krv-test@127.0.0.1:1/postgres", "Connection refused"},
+        {"postgresql://postgres:errada@127.0.0.1:" + port + "/postgres", "password authentication failed"},
+        {"postgresql://postgres:krv-test@127.0.0.1:" + port + "/nao_existe", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        try {
+            db::openDatabase(c.url);
+            ADD_FAILURE() << "opened " << c.url;
+        } catch (const db::Unavailable& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("Não foi possível conectar ao banco de dados postgresql://postgres@127.0.0.1:", 0), 0u)
+                << text;
+            EXPECT_NE(text.find(c.says), std::string::npos) << text;
+            EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+            EXPECT_EQ(text.find("krv-test"), std::string::npos) << "the password stays out of messages";
+            EXPECT_EQ(text.find("errada"), std::string::npos) << "the password stays out of messages";
+        }
+    }
 }
