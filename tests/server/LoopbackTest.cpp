@@ -1,94 +1,26 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <regex>
 
+#include "ServerProcess.h"
 #include "ServerTestSupport.h"
 #include "core/DataPacket.h"
 #include "core/Errors.h"
 #include "rpc/Client.h"
 #include "rpc/Server.h"
 #include "server/PedReqObject.h"
+#include "server/Schema.h"
 #include "server/SessionObject.h"
-
-extern char** environ;
 
 using namespace krv;
 using krv::server::PedReqObject;
 using krv::server::SessionObject;
+using krv::server::test::ServerProcess;
 
 namespace {
-
-// krv-server as a child process with its standard output on a pipe.
-class ServerProcess {
-public:
-    explicit ServerProcess(std::vector<std::string> args) {
-        args.insert(args.begin(), KRV_SERVER_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2], errFds[2];
-        if (pipe(fds) != 0 || pipe(errFds) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, errFds[0]);
-        const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        close(errFds[1]);
-        if (error != 0) throw std::runtime_error("posix_spawn");
-        out_ = fdopen(fds[0], "r");
-        err_ = fdopen(errFds[0], "r");
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        fclose(out_);
-        fclose(err_);
-    }
-
-    // Everything written to standard error; only once the program has ended.
-    std::string errorText() {
-        std::string text;
-        char chunk[512];
-        while (const size_t n = fread(chunk, 1, sizeof chunk, err_)) text.append(chunk, n);
-        return text;
-    }
-
-    std::string firstLine() {
-        char line[256] = {};
-        return fgets(line, sizeof line, out_) ? std::string(line) : std::string();
-    }
-
-    int stopAndWait(int signal) {
-        kill(pid_, signal);
-        return exitStatus();
-    }
-
-    int exitStatus() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    FILE* err_ = nullptr;
-};
 
 const Variant& payloadOf(const Variant& result) {
     EXPECT_EQ(result.array().at(0), Variant(true));
@@ -159,7 +91,8 @@ TEST(Loopback, ProgramExitsWithOneClearLineWhenTheDatabaseCannotBeUsed) {
         std::string line;
     } cases[] = {
         {"/nonexistent-dir/krv.db", "krv-server: Não foi possível abrir o banco de dados /nonexistent-dir/krv.db: "},
-        {newer, "krv-server: O banco de dados tem a versão de esquema 999, mais nova que a deste servidor (1)."},
+        {newer, "krv-server: O banco de dados tem a versão de esquema 999, mais nova que a deste servidor (" +
+                    std::to_string(server::latestSchemaVersion()) + ")."},
         {"postgresql://postgres:krv-test@127.0.0.1:1/postgres",
          "krv-server: Não foi possível conectar ao banco de dados postgresql://postgres@127.0.0.1:1/postgres: "},
         {"postgresql://postgres:errada@127.0.0.1:" + port + "/postgres",
