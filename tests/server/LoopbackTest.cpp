@@ -16,6 +16,7 @@
 #include "rpc/Client.h"
 #include "rpc/Server.h"
 #include "server/PedReqObject.h"
+#include "server/Schema.h"
 #include "server/SessionObject.h"
 
 extern char** environ;
@@ -159,7 +160,8 @@ TEST(Loopback, ProgramExitsWithOneClearLineWhenTheDatabaseCannotBeUsed) {
         std::string line;
     } cases[] = {
         {"/nonexistent-dir/krv.db", "krv-server: Não foi possível abrir o banco de dados /nonexistent-dir/krv.db: "},
-        {newer, "krv-server: O banco de dados tem a versão de esquema 999, mais nova que a deste servidor (1)."},
+        {newer, "krv-server: O banco de dados tem a versão de esquema 999, mais nova que a deste servidor (" +
+                    std::to_string(server::latestSchemaVersion()) + ")."},
         {"postgresql://postgres:krv-test@127.0.0.1:1/postgres",
          "krv-server: Não foi possível conectar ao banco de dados postgresql://postgres@127.0.0.1:1/postgres: "},
         {"postgresql://postgres:errada@127.0.0.1:" + port + "/postgres",
