@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/CommandLine.h"
 #include "rpc/Endpoint.h"
 
 namespace krv::server {
@@ -26,55 +27,69 @@ void parseListen(const std::string& text, ServerCommand& command) {
     }
 }
 
-}  // namespace
+// The words as given; their meaning is checked after the parse.
+struct Words {
+    std::string database, listen, seed, tokenFile, threads;
+};
 
-const char* usageText() {
-    return "uso: krv-server --db ARQUIVO|URL [--listen HOST:PORTA] [--seed demo] [--token-file ARQUIVO] [--threads N]\n"
-           "  --db          arquivo SQLite, ou postgresql://usuario:senha@host:porta/banco\n"
-           "                (o esquema é criado e atualizado se preciso)\n"
-           "  --listen      endereço e porta (IPv6 entre colchetes: [::1]:0); padrão 127.0.0.1:0 (porta livre)\n"
-           "  --seed demo   cria a empresa de demonstração num banco vazio\n"
-           "  --token-file  arquivo com o token que os clientes devem apresentar\n"
-           "  --threads     número de threads de atendimento (1 a 64; padrão 4)\n";
+void describe(cli::CommandLine& line, Words& words) {
+    CLI::App& app = line.app();
+    app.add_option("--db", words.database,
+                   "Arquivo SQLite, ou postgresql://usuario:senha@host:porta/banco (o esquema é criado e "
+                   "atualizado se preciso)")
+        ->type_name("ARQUIVO|URL");
+    app.add_option("--listen", words.listen,
+                   "Endereço e porta (IPv6 entre colchetes: [::1]:0); padrão 127.0.0.1:0 (porta livre)")
+        ->type_name("HOST:PORTA");
+    app.add_option("--seed", words.seed, "Cria a empresa de demonstração num banco vazio")->type_name("demo");
+    app.add_option("--token-file", words.tokenFile, "Arquivo com o token que os clientes devem apresentar")
+        ->type_name("ARQUIVO");
+    app.add_option("--threads", words.threads, "Número de threads de atendimento (1 a 64; padrão 4)")->type_name("N");
 }
 
+constexpr const char* kProgram = "krv-server";
+constexpr const char* kDescription = "Servidor de aplicação do módulo de requisições.";
+
+}  // namespace
+
+std::string usageText() {
+    cli::CommandLine line(kProgram, kDescription);
+    Words words;
+    describe(line, words);
+    return line.help();
+}
+
+std::string versionText() { return cli::CommandLine(kProgram, kDescription).version(); }
+
 ServerCommand parseCommandLine(const std::vector<std::string>& args) {
+    cli::CommandLine line(kProgram, kDescription);
+    Words words;
+    describe(line, words);
     ServerCommand command;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool hasValue = false;
-        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-            hasValue = true;
-        }
-        if (name == "--help" || name == "-h") {
+    switch (line.parse(args)) {
+        case cli::CommandLine::Outcome::Help:
             command.help = true;
-            continue;
-        }
-        if (name != "--db" && name != "--listen" && name != "--seed" && name != "--token-file" && name != "--threads")
-            throw UsageError("opção desconhecida: " + args[i]);
-        if (!hasValue) {
-            if (i + 1 >= args.size()) throw UsageError("falta o valor de " + name);
-            value = args[++i];
-        }
-        if (name == "--db") {
-            if (value.empty()) throw UsageError("--db não pode ser vazio");
-            command.database = value;
-        } else if (name == "--listen") {
-            parseListen(value, command);
-        } else if (name == "--seed") {
-            if (value != "demo") throw UsageError("--seed aceita apenas \"demo\"");
-            command.seedDemo = true;
-        } else if (name == "--token-file") {
-            command.tokenFile = value;
-        } else {
-            command.threads = parseNumber(value, 64, name);
-            if (command.threads == 0) throw UsageError("--threads deve ser de 1 a 64");
-        }
+            return command;
+        case cli::CommandLine::Outcome::Version:
+            command.version = true;
+            return command;
+        case cli::CommandLine::Outcome::Run:
+            break;
     }
-    if (!command.help && command.database.empty()) throw UsageError("falta --db");
+    const CLI::App& app = line.app();
+    if (!app.count("--db")) throw UsageError("falta --db");
+    if (words.database.empty()) throw UsageError("--db não pode ser vazio");
+    command.database = words.database;
+    if (app.count("--listen")) parseListen(words.listen, command);
+    if (app.count("--seed")) {
+        if (words.seed != "demo") throw UsageError("--seed aceita apenas \"demo\"");
+        command.seedDemo = true;
+    }
+    command.tokenFile = words.tokenFile;
+    if (app.count("--threads")) {
+        command.threads = parseNumber(words.threads, 64, "--threads");
+        if (command.threads == 0) throw UsageError("--threads deve ser de 1 a 64");
+    }
     return command;
 }
 
