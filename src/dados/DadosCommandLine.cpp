@@ -1,0 +1,84 @@
+#include "dados/DadosCommandLine.h"
+
+#include "cli/CommandLine.h"
+
+namespace krv::dados {
+
+namespace {
+
+struct Words {
+    std::string action, database, folder, seed;
+    bool simulate = false, removeMissing = false;
+};
+
+void describe(cli::CommandLine& line, Words& words) {
+    CLI::App& app = line.app();
+    app.add_option("acao", words.action, "exportar: grava um CSV por tipo de registro na pasta; importar: lê-os")
+        ->type_name("exportar|importar");
+    app.add_option("--db", words.database,
+                   "Arquivo SQLite, ou postgresql://usuario:senha@host:porta/banco (o esquema é criado e "
+                   "atualizado se preciso)")
+        ->type_name("ARQUIVO|URL");
+    app.add_option("--pasta", words.folder, "Pasta dos arquivos CSV")->type_name("PASTA");
+    app.add_option("--seed", words.seed, "Cria a empresa de demonstração num banco vazio")->type_name("demo");
+    app.add_flag("--simular", words.simulate, "importar: confere e conta tudo, sem gravar nada");
+    app.add_flag("--remover-ausentes", words.removeMissing,
+                 "importar: remove o que um arquivo presente não lista mais, se nada o usar");
+    app.footer(
+        "Situação de saída: 0 gravado (ou simulado sem problemas); 1 problemas nos arquivos ou no banco, nada "
+        "foi gravado; 64 linha de comando inválida.");
+}
+
+constexpr const char* kProgram = "krv-dados";
+constexpr const char* kDescription =
+    "Exporta e importa os cadastros de uma empresa (filiais, serviços, produtos, pratos, cardápios, comensais, "
+    "consumos, parâmetros) como planilhas CSV.";
+
+}  // namespace
+
+std::string usageText() {
+    cli::CommandLine line(kProgram, kDescription);
+    Words words;
+    describe(line, words);
+    return line.help();
+}
+
+std::string versionText() { return cli::CommandLine(kProgram, kDescription).version(); }
+
+DadosCommand parseCommandLine(const std::vector<std::string>& args) {
+    cli::CommandLine line(kProgram, kDescription);
+    Words words;
+    describe(line, words);
+    DadosCommand command;
+    switch (line.parse(args)) {
+        case cli::CommandLine::Outcome::Help:
+            command.help = true;
+            return command;
+        case cli::CommandLine::Outcome::Version:
+            command.version = true;
+            return command;
+        case cli::CommandLine::Outcome::Run:
+            break;
+    }
+    if (words.action == "exportar")
+        command.action = Action::Export;
+    else if (words.action == "importar")
+        command.action = Action::Import;
+    else if (words.action.empty())
+        throw UsageError("falta a ação: exportar ou importar");
+    else
+        throw UsageError("ação desconhecida: \"" + words.action + "\" (exportar ou importar)");
+    if (words.database.empty()) throw UsageError("falta --db");
+    if (words.folder.empty()) throw UsageError("falta --pasta");
+    if (!words.seed.empty() && words.seed != "demo") throw UsageError("--seed aceita apenas \"demo\"");
+    if (command.action == Action::Export && (words.simulate || words.removeMissing))
+        throw UsageError("--simular e --remover-ausentes valem só para importar");
+    command.database = words.database;
+    command.folder = words.folder;
+    command.seedDemo = !words.seed.empty();
+    command.simulate = words.simulate;
+    command.removeMissing = words.removeMissing;
+    return command;
+}
+
+}  // namespace krv::dados
