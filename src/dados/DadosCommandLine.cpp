@@ -1,5 +1,7 @@
 #include "dados/DadosCommandLine.h"
 
+#include "core/DateTime.h"
+
 #include "cli/CommandLine.h"
 #include "server/CommandLine.h"
 
@@ -8,16 +10,17 @@ namespace krv::dados {
 namespace {
 
 struct Words {
-    std::string action, database, folder, seed;
-    bool simulate = false, removeMissing = false, ignoreOthers = false;
+    std::string action, database, folder, seed, from, to, branch;
+    bool simulate = false, removeMissing = false, ignoreOthers = false, markSent = false;
 };
 
 void describe(cli::CommandLine& line, Words& words) {
     CLI::App& app = line.app();
     app.add_option("acao", words.action,
                    "exportar: grava um CSV por tipo de registro na pasta; importar: lê-os; modelos: grava os "
-                   "arquivos só com a linha de títulos e um LEIAME.txt que explica cada coluna")
-        ->type_name("exportar|importar|modelos");
+                   "arquivos só com a linha de títulos e um LEIAME.txt que explica cada coluna; pedidos: grava os "
+                   "pedidos gerados (pedidos.csv, itens_pedido.csv) para outro sistema")
+        ->type_name("exportar|importar|modelos|pedidos");
     app.add_option("--db", words.database,
                    "Arquivo SQLite, ou postgresql://usuario:senha@host:porta/banco (o esquema é criado e "
                    "atualizado se preciso)")
@@ -32,15 +35,39 @@ void describe(cli::CommandLine& line, Words& words) {
                  "comensais e consumos só das filiais e dias que o arquivo traz)");
     app.add_flag("--ignorar-outros", words.ignoreOthers,
                  "importar: deixa de lado o que mais houver na pasta (outros arquivos, subpastas) em vez de recusar");
+    app.add_option("--de", words.from, "pedidos: primeiro dia de entrega")->type_name("DD/MM/AAAA");
+    app.add_option("--ate", words.to, "pedidos: último dia de entrega")->type_name("DD/MM/AAAA");
+    app.add_option("--filial", words.branch, "pedidos: só os do operador logístico")->type_name("OL");
+    app.add_flag("--marcar-enviados", words.markSent,
+                 "pedidos: marca como enviados, na mesma transação, os pedidos gravados que ainda não o eram");
     app.footer(
         "Situação de saída: 0 gravado (ou simulado sem problemas); 1 problemas nos arquivos ou no banco, nada "
         "foi gravado; 64 linha de comando inválida.");
 }
 
+void readOrderOptions(const Words& words, DadosCommand& command) {
+    const bool orders = command.action == Action::Orders;
+    if (!orders) {
+        if (!words.from.empty() || !words.to.empty() || !words.branch.empty() || words.markSent)
+            throw UsageError("--de, --ate, --filial e --marcar-enviados valem só para pedidos");
+        return;
+    }
+    if (words.simulate || words.removeMissing) throw UsageError("--simular e --remover-ausentes valem só para importar");
+    if (words.from.empty() || words.to.empty()) throw UsageError("pedidos exige --de e --ate");
+    const auto from = DateTime::parseBr(words.from), to = DateTime::parseBr(words.to);
+    if (!from) throw UsageError("--de deve ser uma data DD/MM/AAAA: \"" + words.from + "\"");
+    if (!to) throw UsageError("--ate deve ser uma data DD/MM/AAAA: \"" + words.to + "\"");
+    if (*to < *from) throw UsageError("--de deve ser menor ou igual a --ate");
+    command.from = words.from;
+    command.to = words.to;
+    command.logisticOperator = words.branch;
+    command.markSent = words.markSent;
+}
+
 constexpr const char* kProgram = "krv-dados";
 constexpr const char* kDescription =
     "Exporta e importa os cadastros de uma empresa (filiais, serviços, produtos, pratos, cardápios, comensais, "
-    "consumos, parâmetros) como planilhas CSV.";
+    "consumos, parâmetros) como planilhas CSV, e grava os pedidos gerados para outro sistema.";
 
 }  // namespace
 
@@ -65,10 +92,12 @@ DadosCommand parseCommandLine(const std::vector<std::string>& args) {
         command.action = Action::Import;
     else if (words.action == "modelos")
         command.action = Action::Templates;
+    else if (words.action == "pedidos")
+        command.action = Action::Orders;
     else if (words.action.empty())
-        throw UsageError("falta a ação: exportar, importar ou modelos");
+        throw UsageError("falta a ação: exportar, importar, modelos ou pedidos");
     else
-        throw UsageError("ação desconhecida: \"" + words.action + "\" (exportar, importar ou modelos)");
+        throw UsageError("ação desconhecida: \"" + words.action + "\" (exportar, importar, modelos ou pedidos)");
     if (command.action == Action::Templates && (!words.database.empty() || !words.seed.empty()))
         throw UsageError("modelos não usa banco: só --pasta");
     if (words.database.empty() && command.action != Action::Templates) throw UsageError("falta --db");
@@ -77,6 +106,7 @@ DadosCommand parseCommandLine(const std::vector<std::string>& args) {
         throw UsageError("--simular, --remover-ausentes e --ignorar-outros valem só para importar");
     // Seeding writes: a simulation writes nothing at all.
     if (words.simulate && !words.seed.empty()) throw UsageError("--seed não vale com --simular");
+    readOrderOptions(words, command);
     command.database = words.database;
     command.folder = words.folder;
     command.seedDemo = !words.seed.empty();
