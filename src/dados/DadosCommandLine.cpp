@@ -9,13 +9,15 @@ namespace {
 
 struct Words {
     std::string action, database, folder, seed;
-    bool simulate = false, removeMissing = false;
+    bool simulate = false, removeMissing = false, ignoreOthers = false;
 };
 
 void describe(cli::CommandLine& line, Words& words) {
     CLI::App& app = line.app();
-    app.add_option("acao", words.action, "exportar: grava um CSV por tipo de registro na pasta; importar: lê-os")
-        ->type_name("exportar|importar");
+    app.add_option("acao", words.action,
+                   "exportar: grava um CSV por tipo de registro na pasta; importar: lê-os; modelos: grava os "
+                   "arquivos só com a linha de títulos e um LEIAME.txt que explica cada coluna")
+        ->type_name("exportar|importar|modelos");
     app.add_option("--db", words.database,
                    "Arquivo SQLite, ou postgresql://usuario:senha@host:porta/banco (o esquema é criado e "
                    "atualizado se preciso)")
@@ -26,7 +28,10 @@ void describe(cli::CommandLine& line, Words& words) {
         ->type_name("demo[:N]");
     app.add_flag("--simular", words.simulate, "importar: confere e conta tudo, sem gravar nada");
     app.add_flag("--remover-ausentes", words.removeMissing,
-                 "importar: remove o que um arquivo presente não lista mais, se nada o usar");
+                 "importar: remove o que um arquivo presente não lista mais, se nada o usar (cardápios, "
+                 "comensais e consumos só das filiais e dias que o arquivo traz)");
+    app.add_flag("--ignorar-outros", words.ignoreOthers,
+                 "importar: deixa de lado o que mais houver na pasta (outros arquivos, subpastas) em vez de recusar");
     app.footer(
         "Situação de saída: 0 gravado (ou simulado sem problemas); 1 problemas nos arquivos ou no banco, nada "
         "foi gravado; 64 linha de comando inválida.");
@@ -58,20 +63,27 @@ DadosCommand parseCommandLine(const std::vector<std::string>& args) {
         command.action = Action::Export;
     else if (words.action == "importar")
         command.action = Action::Import;
+    else if (words.action == "modelos")
+        command.action = Action::Templates;
     else if (words.action.empty())
-        throw UsageError("falta a ação: exportar ou importar");
+        throw UsageError("falta a ação: exportar, importar ou modelos");
     else
-        throw UsageError("ação desconhecida: \"" + words.action + "\" (exportar ou importar)");
-    if (words.database.empty()) throw UsageError("falta --db");
+        throw UsageError("ação desconhecida: \"" + words.action + "\" (exportar, importar ou modelos)");
+    if (command.action == Action::Templates && (!words.database.empty() || !words.seed.empty()))
+        throw UsageError("modelos não usa banco: só --pasta");
+    if (words.database.empty() && command.action != Action::Templates) throw UsageError("falta --db");
     if (words.folder.empty()) throw UsageError("falta --pasta");
-    if (command.action == Action::Export && (words.simulate || words.removeMissing))
-        throw UsageError("--simular e --remover-ausentes valem só para importar");
+    if (command.action != Action::Import && (words.simulate || words.removeMissing || words.ignoreOthers))
+        throw UsageError("--simular, --remover-ausentes e --ignorar-outros valem só para importar");
+    // Seeding writes: a simulation writes nothing at all.
+    if (words.simulate && !words.seed.empty()) throw UsageError("--seed não vale com --simular");
     command.database = words.database;
     command.folder = words.folder;
     command.seedDemo = !words.seed.empty();
     if (command.seedDemo) command.demoBranches = server::parseSeedWord(words.seed);
     command.simulate = words.simulate;
     command.removeMissing = words.removeMissing;
+    command.ignoreOthers = words.ignoreOthers;
     return command;
 }
 
