@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <climits>
@@ -13,8 +14,10 @@
 #include "ServerProcess.h"
 #include "ServerTestSupport.h"
 #include "rpc/Client.h"
-#include "server/Backup.h"
 #include "server/objects/PedReqObject.h"
+#include "server/service/Backup.h"
+#include "server/service/ServerState.h"
+#include "server/storage/PostgresDatabase.h"
 #include "server/storage/SqliteBackup.h"
 #include "server/stores/Schema.h"
 
@@ -160,20 +163,34 @@ TEST(Backup, RefusesWhatCannotBeAGoodCopyAndLeavesNoFile) {
         migrate(opened->connection());
         opened->connection().execute("INSERT INTO schema_version (version) VALUES (?)", {latestSchemaVersion() + 1});
     }
+    // Copies that come out bad: the check after the copy must catch them, never name them.
+    const BackupCopy corrupting = [](const std::string& source, const std::string& target, int pages,
+                                     const db::BackupProgress& progress) {
+        db::copySqliteDatabase(source, target, pages, progress);
+        std::fstream file(target, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff(fs::file_size(target) / 2));
+        file << std::string(8192, '\x5a');
+    };
+    const BackupCopy foreign = [](const std::string&, const std::string& target, int, const db::BackupProgress&) {
+        db::openDatabase(target)->connection().script("CREATE TABLE clientes (id INTEGER)");
+    };
     struct Case {
         std::string database, target, reason;
+        BackupCopy copy = db::copySqliteDatabase;
     };
     const std::vector<Case> cases{
+        {database, dir.file("c4.db"), "A cópia em " + dir.file("c4.db") + " falhou na verificação: ", corrupting},
+        {database, dir.file("c5.db"), "A cópia em " + dir.file("c5.db") + " não tem o esquema do krv-server", foreign},
         {database, dir.file("falta/copia.db"), "A pasta " + dir.file("falta") + " não existe"},
         {database, existing, existing + " já existe"},
         {dir.file("nenhum.db"), dir.file("c1.db"), "O banco " + dir.file("nenhum.db") + " não existe"},
         {newer, dir.file("c2.db"), "mais nova que a deste programa"},
-        {"postgresql://krv:segredo@db.exemplo:5433/krv", dir.file("c3.db"),
-         "pg_dump --format=custom --file=krv-$(date +%F).dump 'postgresql://krv@db.exemplo:5433/krv'"},
+        {"postgresql://krv:segredo@127.0.0.1:1/krv", dir.file("c3.dump"),
+         "O banco postgresql://krv@127.0.0.1:1/krv não pode ser copiado: "},
     };
     for (const Case& c : cases) {
         try {
-            backupDatabase(c.database, c.target, 7);
+            backupDatabase(c.database, c.target, 7, {}, c.copy);
             ADD_FAILURE() << c.target << " was written";
         } catch (const BackupFailure& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
@@ -184,6 +201,54 @@ TEST(Backup, RefusesWhatCannotBeAGoodCopyAndLeavesNoFile) {
         }
         EXPECT_FALSE(fs::exists(c.target + ".parcial")) << c.target;
     }
+    EXPECT_EQ(lastBackup(database), std::nullopt) << "no failed copy is recorded as the last backup";
+}
+
+// The database, its -wal and -shm, the state file, the backups and their record hold operators'
+// hashes and the company's data: the owner's alone, or its group's too where the folder lets the
+// group read (the package's /var/lib/krv, 0750 krv:krv), whatever the umask.
+TEST(Backup, DataFilesArePrivateWhateverTheUmask) {
+    TempDir dir{"krv-modos"};
+    const mode_t umaskBefore = ::umask(0);
+    for (const auto& [folderMode, fileMode] : {std::pair<mode_t, mode_t>{0700, 0600}, {0750, 0640}, {0711, 0600}}) {
+        const std::string folder = dir.file(std::to_string(folderMode));
+        ASSERT_EQ(::mkdir(folder.c_str(), folderMode), 0);
+        const std::string database = folder + "/k.db";
+        const auto opened = db::openDatabase(database);
+        migrate(opened->connection());
+        writeStateFile(database + ".estado", ServerState{});
+        const BackupMade made = backupDatabase(database, folder, 7);
+        for (const std::string& file : {database, database + "-wal", database + "-shm", database + ".estado",
+                                        made.file, database + ".ultimo-backup"}) {
+            struct stat status {};
+            ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+            EXPECT_EQ(status.st_mode & 0777, fileMode) << file;
+        }
+    }
+    ::umask(umaskBefore);
+}
+
+// On PostgreSQL the backup is pg_dump's, kept as the copies are, and the README's restore
+// (pg_restore into an empty database) gives the same content back.
+TEST(Backup, PostgresDumpIsKeptLikeTheCopiesAndRestoresIntoAnEmptyDatabase) {
+    TestServer server(Engine::PostgreSQL);
+    TempDir dir{"krv-dumps"};
+    for (const char* old : {"krv-20200101-000000.dump", "krv-20200102-000000.dump", "krv-20200101-000000.db"})
+        std::ofstream(dir.file(old)) << "x";
+    const BackupMade made = backupDatabase(server.database.target(), dir.path().string(), 2);
+    EXPECT_EQ(made.removed, std::vector<std::string>{dir.file("krv-20200101-000000.dump")});
+    EXPECT_TRUE(made.file.ends_with(".dump")) << made.file;
+    EXPECT_TRUE(fs::exists(dir.file("krv-20200101-000000.db"))) << "an SQLite copy is not the dumps' to remove";
+    EXPECT_EQ(fs::status(made.file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    TestDatabase empty(Engine::PostgreSQL, false);
+    const db::PostgresLogin login = db::splitPassword(empty.target());
+    const std::string restore = "PGPASSWORD='" + login.password + "' pg_restore --no-owner --dbname='" + login.url +
+                                "' '" + made.file + "'";
+    ASSERT_EQ(std::system(restore.c_str()), 0) << restore;
+    const std::vector<std::string> tables{"operator", "branch", "requisition", "schema_version"};
+    const auto restored = db::openDatabase(empty.target());
+    EXPECT_EQ(firstDifference(contentOf(restored->connection(), tables), server.content(tables)), "");
 }
 
 TEST(Backup, FolderKeepsTheNewestCopiesOnly) {
